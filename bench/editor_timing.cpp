@@ -343,7 +343,7 @@ void TimeConvertFormats(MainWindow& window, const fs::path& folder) {
 
 int main(int argc, char* argv[]) {
   using namespace qf::bench;
-  qf::UseHugePagesForHeap(argv);  // as the editor itself does
+  qf::UseHugePagesForHeap();  // as the editor itself does
   qputenv("QT_QPA_PLATFORM", "offscreen");
   if (argc != 3) {
     std::fprintf(stderr, "usage: editor_timing FILE SETTINGS\n");

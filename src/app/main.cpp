@@ -16,7 +16,7 @@
 #include "editing/ui/qt_text.h"
 
 int main(int argc, char* argv[]) {
-  qf::UseHugePagesForHeap(argv);
+  qf::UseHugePagesForHeap();
   // The map's web engine shares the window's graphics context.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);

@@ -119,7 +119,7 @@ std::optional<int> ParseNumber(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qf::UseHugePagesForHeap(argv);
+  qf::UseHugePagesForHeap();
   qf::CliRequest request;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <unistd.h>
@@ -14,49 +15,62 @@ namespace qf {
 
 namespace {
 
-constexpr const char* kVariable = "GLIBC_TUNABLES";
+constexpr std::string_view kVariable = "GLIBC_TUNABLES";
 // Address space only: pages are still taken when first touched.
 constexpr std::string_view kHeapTunables = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+
+// The value of the variable in an environment entry "NAME=value", or nothing.
+const char* TunablesIn(const char* entry) {
+  const std::string_view text = entry;
+  if (!text.starts_with(kVariable) || text.size() == kVariable.size() || text[kVariable.size()] != '=') return nullptr;
+  return entry + kVariable.size() + 1;
+}
 
 // The user's tunables with the heap's after them.
 std::string WithHeapTunables(std::string_view user) {
   return user.empty() ? std::string(kHeapTunables) : std::string(user) + ":" + std::string(kHeapTunables);
 }
 
-// The user's tunables in a value of WithHeapTunables.
-std::string_view UserPart(std::string_view tunables) {
-  tunables.remove_suffix(kHeapTunables.size());
-  if (!tunables.empty()) tunables.remove_suffix(1);  // the ':' before the heap's
-  return tunables;
+// Runs from the program's pre-initialisation, before the libraries have set themselves up. The C
+// library has not made `envp` the environment yet, so it is read and passed on as it is.
+void RestartWithHeapTunables(int, char** argv, char** envp) {
+  std::string_view user;
+  std::vector<char*> environment;
+  for (char** entry = envp; *entry != nullptr; ++entry) {
+    if (const char* tunables = TunablesIn(*entry)) {
+      user = tunables;
+    } else {
+      environment.push_back(*entry);
+    }
+  }
+  if (user.find("glibc.malloc.hugetlb") != std::string_view::npos) return;  // restarted, or the user's choice
+  std::string variable = std::string(kVariable) + "=" + WithHeapTunables(user);
+  environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  ::execve("/proc/self/exe", argv, environment.data());
 }
 
-// Sets the variable to the user's tunables again; none leaves it unset.
-void RestoreTunables(std::string_view user) {
-  if (user.empty()) {
-    ::unsetenv(kVariable);
-  } else {
-    ::setenv(kVariable, std::string(user).c_str(), 1);
-  }
-}
+[[gnu::used, gnu::section(".preinit_array")]] void (*restartWithHeapTunables)(int, char**, char**) =
+    RestartWithHeapTunables;
 
 }  // namespace
 
-void UseHugePagesForHeap(char** argv) {
-  const char* set = std::getenv(kVariable);
-  const std::string tunables = set == nullptr ? "" : set;
-  if (tunables.ends_with(kHeapTunables)) {  // started again by the call below
-    RestoreTunables(UserPart(tunables));
-    return;
+void UseHugePagesForHeap() {
+  const char* set = std::getenv(std::string(kVariable).c_str());
+  std::string_view tunables = set == nullptr ? "" : set;
+  if (!tunables.ends_with(kHeapTunables)) return;  // not restarted
+  tunables.remove_suffix(kHeapTunables.size());
+  if (tunables.empty()) {
+    ::unsetenv(std::string(kVariable).c_str());
+  } else {
+    tunables.remove_suffix(1);  // the ':' before the heap's
+    ::setenv(std::string(kVariable).c_str(), std::string(tunables).c_str(), 1);
   }
-  if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;  // the user's choice
-  if (::setenv(kVariable, WithHeapTunables(tunables).c_str(), 1) != 0) return;
-  ::execv("/proc/self/exe", argv);
-  RestoreTunables(tunables);  // not started again: nothing changes
 }
 
 #else
 
-void UseHugePagesForHeap(char**) {}
+void UseHugePagesForHeap() {}
 
 #endif
 

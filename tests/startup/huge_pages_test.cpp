@@ -15,21 +15,29 @@ namespace {
 // This test's program plays one of ours when given this argument.
 constexpr std::string_view kAsAProgram = "--as-a-program";
 
-// Starts as our programs do, then tells whether it was started again with the heap's tunables and
-// what GLIBC_TUNABLES now holds for the programs it would start.
-int ReportAsAProgram(char** argv) {
-  qf::UseHugePagesForHeap(argv);
+// The program's own set-up marks the environment each time it runs, and a restart passes the
+// environment on: one mark means that the restart came before it.
+constexpr const char* kSetUpMarks = "QF_SET_UP_MARKS";
+const bool kSetUpMarked = [] {
+  const char* marks = std::getenv(kSetUpMarks);
+  return ::setenv(kSetUpMarks, (std::string(marks == nullptr ? "" : marks) + "x").c_str(), 1) == 0;
+}();
+
+// Starts as our programs do, then tells whether it was started again with the heap's tunables,
+// what GLIBC_TUNABLES now holds for the programs it would start, and how often it was set up.
+int ReportAsAProgram() {
+  qf::UseHugePagesForHeap();
   std::ifstream startEnvironment("/proc/self/environ", std::ios::binary);
   const std::string started{std::istreambuf_iterator<char>(startEnvironment), {}};
   const char* now = std::getenv("GLIBC_TUNABLES");
-  std::printf("%s|%s", started.find("glibc.malloc.hugetlb=1") != std::string::npos ? "restarted" : "not restarted",
-              now == nullptr ? "(unset)" : now);
+  std::printf("%s|%s|%zu", started.find("glibc.malloc.hugetlb=1") != std::string::npos ? "restarted" : "not restarted",
+              now == nullptr ? "(unset)" : now, std::string_view(std::getenv(kSetUpMarks)).size());
   return 0;
 }
 
 std::string RunAsAProgram(const std::string& environment) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "env -u GLIBC_TUNABLES " + environment + " '" + self + "' " + std::string(kAsAProgram);
+  const std::string command = "env -u GLIBC_TUNABLES -u " + std::string(kSetUpMarks) + " " + environment + " '" + self + "' " + std::string(kAsAProgram);
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[256];
@@ -38,14 +46,14 @@ std::string RunAsAProgram(const std::string& environment) {
   return out;
 }
 
-TEST(HugePages, TheRestartedProgramLeavesTheEnvironmentAsTheUserHadIt) {
+TEST(HugePages, TheProgramRestartsBeforeItsSetUpAndLeavesTheEnvironmentAsTheUserHadIt) {
   const struct {
     const char* environment;
     const char* seen;
   } cases[] = {
-      {"", "restarted|(unset)"},
-      {"GLIBC_TUNABLES=glibc.malloc.arena_max=2", "restarted|glibc.malloc.arena_max=2"},
-      {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "not restarted|glibc.malloc.hugetlb=0"},  // the user's choice
+      {"", "restarted|(unset)|1"},
+      {"GLIBC_TUNABLES=glibc.malloc.arena_max=2", "restarted|glibc.malloc.arena_max=2|1"},
+      {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "not restarted|glibc.malloc.hugetlb=0|1"},  // the user's choice
   };
   for (const auto& c : cases) EXPECT_EQ(RunAsAProgram(c.environment), c.seen) << c.environment;
 }
@@ -53,7 +61,7 @@ TEST(HugePages, TheRestartedProgramLeavesTheEnvironmentAsTheUserHadIt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1] == kAsAProgram) return ReportAsAProgram(argv);
+  if (argc == 2 && argv[1] == kAsAProgram) return ReportAsAProgram();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
