@@ -241,23 +241,26 @@ class OptimisedLayout::Impl {
   // scan finds it, until the scan ends: the group's skipper, then its cells. makeRecord(rows, k,
   // to) makes that of rows[k], the rows in the order they are written.
   void writeKeptGroups(BackgroundWriter& out, const RecordMaking& makeRecord) {
+    std::vector<const Group*> kept;   // of those found since the last look
     std::vector<std::uint32_t> rows;  // of the groups being written
     for (std::uint32_t written = 0;;) {
       const std::uint32_t state = published_.load(std::memory_order_acquire);
       const std::uint32_t found = state & ~kScanEnded;
       if (found > written) {
-        const std::span<const Group> fresh(groups_.data() + written, found - written);
-        listRows(fresh, rows);
+        kept.clear();
+        for (std::uint32_t g = written; g < found; ++g) {
+          if (stays(groups_[g])) kept.push_back(&groups_[g]);
+        }
+        listRows(kept, rows);
         std::size_t k = 0;
-        for (const Group& group : fresh) {
-          if (!stays(group)) continue;
+        for (const Group* group : kept) {
           const std::uint64_t start = out.size();
           out.buffer().resize(out.buffer().size() + kSkipperBytes);  // filled in once the group is written
-          for (std::uint32_t c : cellsOf(group)) {
+          for (std::uint32_t c : cellsOf(*group)) {
             writeCell(cells_[c], out, [&](std::vector<std::uint8_t>& to) { makeRecord(rows, k++, to); });
             keptCells_[c] = true;
           }
-          fillSkipper(out, start, group.bounds.box());
+          fillSkipper(out, start, group->bounds.box());
         }
         written = found;
       }
@@ -465,12 +468,11 @@ class OptimisedLayout::Impl {
     return group.endCell - group.firstCell >= 3 || rows >= 3;
   }
 
-  // The rows of the groups that stay among `groups`, in the order they are written.
-  void listRows(std::span<const Group> groups, std::vector<std::uint32_t>& rows) const {
+  // The rows of `groups`, in the order they are written.
+  void listRows(std::span<const Group* const> groups, std::vector<std::uint32_t>& rows) const {
     rows.clear();
-    for (const Group& group : groups) {
-      if (!stays(group)) continue;
-      for (std::uint32_t c : cellsOf(group)) {
+    for (const Group* group : groups) {
+      for (std::uint32_t c : cellsOf(*group)) {
         const std::span<const std::uint32_t> cellRows = rowsOf(cells_[c]);
         rows.insert(rows.end(), cellRows.begin(), cellRows.end());
       }
