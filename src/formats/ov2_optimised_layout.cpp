@@ -196,6 +196,16 @@ class OptimisedLayout::Impl {
     fillSkipper(out, start, all.box());
   }
 
+  // The lists the group scan works on and fills.
+  void prepareGroups() {
+    listByBlock();
+    taken_.assign(cells_.size(), false);
+    // Room for the most there can be, so that growing never holds two copies: only the part
+    // filled takes memory.
+    groups_.reserve(cells_.size() / 2);
+    groupCells_.reserve(cells_.size());
+  }
+
   // Each cell not yet taken starts a group with every later free cell whose box, grown by
   // 0.1 degree, overlaps its own grown box. Such cells lie in the same block or the eight
   // around it. The group lists them in creation order, as a pairwise scan would.
@@ -206,16 +216,10 @@ class OptimisedLayout::Impl {
       Impl& layout;
       ~Ended() { layout.publish(true); }
     } ended{*this};
-    listByBlock();
-    std::vector<bool> taken(cells_.size());  // by creation rank
-    // Room for the most there can be, so that growing never holds two copies: only the part
-    // filled takes memory.
-    groups_.reserve(cells_.size() / 2);
-    groupCells_.reserve(cells_.size());
     std::vector<Candidate> partners;
     for (std::uint32_t rank = 0; rank + 1 < creationOrder_.size(); ++rank) {
       fetchScanAhead(rank);
-      if (taken[rank]) continue;
+      if (taken_[rank]) continue;
       const std::uint32_t a = creationOrder_[rank];
       partners.clear();
       Bounds groupBounds = cells_[a].bounds;
@@ -227,7 +231,7 @@ class OptimisedLayout::Impl {
       }
       if (partners.empty()) continue;
       std::sort(partners.begin(), partners.end(), [](Candidate x, Candidate y) { return x.rank < y.rank; });
-      for (const Candidate& partner : partners) taken[partner.rank] = true;
+      for (const Candidate& partner : partners) taken_[partner.rank] = true;
       addGroup(a, partners, groupBounds);
       publish(false);
     }
@@ -235,6 +239,7 @@ class OptimisedLayout::Impl {
     Release(blocks_);
     Release(blockOfRank_);
     Release(candidates_);
+    Release(taken_);
   }
 
   // Writes each group that stays (three or more cells, or three or more rows) as soon as the
@@ -522,6 +527,7 @@ class OptimisedLayout::Impl {
   std::vector<Block> blocks_;               // those holding cells, in number order
   std::vector<std::uint32_t> blockOfRank_;  // by creation rank, in blocks_
   std::vector<Candidate> candidates_;       // in square order
+  std::vector<bool> taken_;                 // by creation rank, those a group has taken
   std::vector<bool> keptCells_;             // those a group that stays holds
   std::vector<Group> groups_;
   // The groups found so far, with kScanEnded once the scan has ended.
@@ -534,6 +540,7 @@ OptimisedLayout::~OptimisedLayout() = default;
 
 void OptimisedLayout::buildCells(std::span<const UnitPosition> positions) { impl_->buildCells(positions); }
 bool OptimisedLayout::hasTopSkipper() const { return impl_->hasTopSkipper(); }
+void OptimisedLayout::prepareGroups() { impl_->prepareGroups(); }
 void OptimisedLayout::buildGroups() { impl_->buildGroups(); }
 void OptimisedLayout::writeKeptGroups(BackgroundWriter& out, const RecordMaking& makeRecord) {
   impl_->writeKeptGroups(out, makeRecord);

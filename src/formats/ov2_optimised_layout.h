@@ -31,10 +31,14 @@ class OptimisedLayout {
   // at `start` and filled in once the body is written.
   bool hasTopSkipper() const;
   void fillTopSkipper(BackgroundWriter& out, std::uint64_t start) const;
-  // Finds the groups of nearby cells.
+  // Makes the lists that buildGroups works on and fills. Call it on the thread that writes the
+  // groups, before buildGroups starts on another: memory taken there would come from a heap of that
+  // thread's own, and raise the peak by some 25 MB for a million POIs.
+  void prepareGroups();
+  // Finds the groups of nearby cells, on another thread than writeKeptGroups.
   void buildGroups();
-  // Run on another thread while buildGroups runs: writes each group that stays, skippers and all,
-  // as soon as it is found, and returns once the last one is written.
+  // Writes each group that stays, skippers and all, as soon as buildGroups finds it, and returns
+  // once the last one is written.
   void writeKeptGroups(BackgroundWriter& out, const RecordMaking& makeRecord);
   // Then the cells no group that stays holds: orderBareCells finds their rows in the order the
   // file holds them, and writeBareCells writes them after the groups; writeRow(i, to) appends the

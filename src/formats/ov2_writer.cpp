@@ -1,6 +1,7 @@
 #include "formats/ov2_writer.h"
 
 #include <algorithm>
+#include <exception>
 #include <span>
 #include <thread>
 #include <vector>
@@ -69,9 +70,9 @@ class Ov2Writer {
     }
   }
 
-  // The groups are found on this core while another writes each group that stays as soon as it
-  // is found. The cells left over follow. The top skipper, whose size is known only at the end, is
-  // then filled in at its place.
+  // The groups are found on another core while this one writes each group that stays as soon as
+  // it is found, and shows how far it is. The cells left over follow. The top skipper, whose size
+  // is known only at the end, is then filled in at its place.
   void writeOptimised() {
     OptimisedLayout layout;
     layout.buildCells(positions_);
@@ -80,16 +81,25 @@ class Ov2Writer {
     const bool top = layout.hasTopSkipper();
     const std::uint64_t topStart = out_.size();
     if (top) out_.buffer().resize(out_.buffer().size() + ov2::kSkipperBytes);
+    layout.prepareGroups();
+    std::exception_ptr scanFault;  // such as running out of memory, met again here
     {
-      std::jthread groupWriter([&] {
-        layout.writeKeptGroups(
-            out_, [this](std::span<const std::uint32_t> order, std::size_t k, std::vector<std::uint8_t>& to) {
-              fetchAhead(order, k);
-              makeAgain(order[k], to);
-            });
+      std::jthread scan([&layout, &scanFault] {
+        try {
+          layout.buildGroups();
+        } catch (...) {
+          scanFault = std::current_exception();
+        }
       });
-      layout.buildGroups();
+      std::size_t made = 0;
+      layout.writeKeptGroups(
+          out_, [&](std::span<const std::uint32_t> order, std::size_t k, std::vector<std::uint8_t>& to) {
+            fetchAhead(order, k);
+            makeAgain(order[k], to);
+            session_.progress(rows_.size(), ++made);
+          });
     }
+    if (scanFault) std::rethrow_exception(scanFault);
     layout.orderBareCells();
     writeInFileOrder(layout);
     if (top) layout.fillTopSkipper(out_, topStart);

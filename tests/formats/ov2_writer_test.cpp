@@ -295,6 +295,16 @@ TEST_F(Ov2WriterTest, OptimisedCellsAreAnchoredAtTheFloor) {
   EXPECT_EQ(Int32At(bytes, 5), 1001);
 }
 
+// A file whose rows all lie in groups that stay has no rows left over to write at the end: the
+// progress line must move while the groups are written.
+TEST_F(Ov2WriterTest, OptimisedSaveShowsProgressWhileTheGroupsAreWritten) {
+  settings.set(Switch::OptimisePoi, true);
+  for (int i = 0; i < 300; ++i) add(u"P", 486000 + i % 2 * 5000, 5237000 + i * 10);  // two cells side by side
+  write();
+  EXPECT_GE(port.progressCalls, 50);
+  EXPECT_EQ(port.lastPercent, 100);
+}
+
 TEST_F(Ov2WriterTest, EmptyOptimisedSaveWritesOnlyTheMark) {
   settings.set(Switch::OptimisePoi, true);
   EXPECT_TRUE(write().empty());
