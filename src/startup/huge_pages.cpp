@@ -6,6 +6,7 @@
 #include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__)
+#include <sys/auxv.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +35,9 @@ std::string WithHeapTunables(std::string_view user) {
 // Runs from the program's pre-initialisation, before the libraries have set themselves up. The C
 // library has not made `envp` the environment yet, so it is read and passed on as it is.
 void RestartWithHeapTunables(int, char** argv, char** envp) {
+  // A program started with more rights than its user's gets no tunables from its environment, so it
+  // would start again for ever.
+  if (::getauxval(AT_SECURE) != 0) return;
   std::string_view user;
   std::vector<char*> environment;
   for (char** entry = envp; *entry != nullptr; ++entry) {

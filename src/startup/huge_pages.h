@@ -9,8 +9,8 @@ namespace qf {
 // is first touched, and the kernel falls back to 4 KB pages. The C library only reads these
 // choices at start-up, so a program that links this file starts again with them, unless the user
 // chose otherwise. It does so before the libraries it links have set themselves up, which spares
-// the tens of milliseconds they take (GraphicsMagick, curl, Qt). A failure to restart changes
-// nothing.
+// their start in the first run: some milliseconds for the command line, tens for the editor's Qt.
+// A failure to restart changes nothing.
 //
 // Call this first thing in main: the restarted program takes the choices out of its environment
 // again, so that the programs it starts (a browser, a file manager) run as the user set them up.

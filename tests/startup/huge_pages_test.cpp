@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +38,11 @@ int ReportAsAProgram() {
   return 0;
 }
 
-std::string RunAsAProgram(const std::string& environment) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "env -u GLIBC_TUNABLES -u " + std::string(kSetUpMarks) + " " + environment + " '" + self + "' " + std::string(kAsAProgram);
+// `prefix` comes before the program: an environment, or a command that runs it.
+std::string RunAsAProgram(const std::string& prefix, std::string self = "") {
+  if (self.empty()) self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "env -u GLIBC_TUNABLES -u " + std::string(kSetUpMarks) + " " + prefix + " '" + self + "' " + std::string(kAsAProgram);
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[256];
@@ -56,6 +61,22 @@ TEST(HugePages, TheProgramRestartsBeforeItsSetUpAndLeavesTheEnvironmentAsTheUser
       {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "not restarted|glibc.malloc.hugetlb=0|1"},  // the user's choice
   };
   for (const auto& c : cases) EXPECT_EQ(RunAsAProgram(c.environment), c.seen) << c.environment;
+}
+
+// Started with more rights than its user's, a program gets no tunables from its environment:
+// restarting for them would never end.
+TEST(HugePages, AProgramWithRaisedRightsDoesNotRestart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a set-user-id copy";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillfern-huge-pages-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path copy = folder / "program";
+  std::filesystem::copy_file("/proc/self/exe", copy);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(copy.c_str(), 04755), 0);
+  EXPECT_EQ(RunAsAProgram("timeout 20 setpriv --reuid=65534 --regid=65534 --clear-groups", copy.string()),
+            "not restarted|(unset)|1");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
